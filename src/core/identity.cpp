@@ -1,0 +1,10 @@
+#include "core/identity.h"
+
+namespace kestrum {
+
+std::string VersionText() {
+  return std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor) + "." +
+         std::to_string(kVersionRevision);
+}
+
+}  // namespace kestrum
