@@ -29,34 +29,81 @@ struct Mapping {
   size_t length = 0;
 };
 
-// The live big blocks. Programs hold a handful at a time; a block beyond the table's room
-// comes from malloc instead, so the table never decides anything on a guess.
+// The live big blocks, and freed mappings kept for reuse. A dissection makes and drops tables and
+// buffers of megabytes stage after stage, and a window dissects page after page: a kept mapping
+// is already backed, so its next user pays no page faults and no clearing. Kept and live bytes
+// together never pass the most that was ever live at once, so keeping never raises the peak.
+// Programs hold a handful of big blocks at a time; a block beyond the table's room comes from
+// malloc instead, so the table never decides anything on a guess.
 class BigBlockTable {
  public:
   bool add(void* block, size_t length) {
     std::lock_guard lock(mutex_);
-    for (Mapping& m : mappings_) {
-      if (m.block) continue;
-      m = {block, length};
-      return true;
-    }
-    return false;
+    if (!addLive(block, length)) return false;
+    // A new mapping may push the footprint past its peak: kept ones make room first.
+    while (kept_count_ > 0 && live_bytes_ + kept_bytes_ > most_live_) evict(kept_count_ - 1);
+    return true;
   }
-  // The mapping's length when `block` is a live big block (and forgets it), else 0.
-  size_t take(void* block) {
+  // The smallest kept mapping of at least `length` bytes, made live again;
+  // null when there is none.
+  void* reuse(size_t length) {
     std::lock_guard lock(mutex_);
+    size_t best = kept_count_;
+    for (size_t i = 0; i < kept_count_; ++i) {
+      const size_t have = kept_[i].length;
+      if (have >= length && (best == kept_count_ || have < kept_[best].length)) best = i;
+    }
+    if (best == kept_count_) return nullptr;
+    const Mapping m = kept_[best];
+    if (!addLive(m.block, m.length)) return nullptr;
+    kept_bytes_ -= m.length;
+    kept_[best] = kept_[--kept_count_];
+    return m.block;
+  }
+  // Forgets `block` as a live big block and keeps its mapping, or hands back the mapping's length
+  // for the caller to unmap. 0 when `block` is not a live big block.
+  size_t take(void* block, bool& kept) {
+    std::lock_guard lock(mutex_);
+    kept = false;
     for (Mapping& m : mappings_) {
       if (m.block != block) continue;
       const size_t length = m.length;
       m = {};
+      live_bytes_ -= length;
+      if (kept_count_ < kKeptMappings) {
+        kept_[kept_count_++] = {block, length};
+        kept_bytes_ += length;
+        kept = true;
+      }
       return length;
     }
     return 0;
   }
 
  private:
+  static constexpr size_t kKeptMappings = 32;
+
+  bool addLive(void* block, size_t length) {
+    for (Mapping& m : mappings_) {
+      if (m.block) continue;
+      m = {block, length};
+      live_bytes_ += length;
+      if (live_bytes_ > most_live_) most_live_ = live_bytes_;
+      return true;
+    }
+    return false;
+  }
+  void evict(size_t i) {
+    ::munmap(static_cast<char*>(kept_[i].block) - kBlockOffset, kept_[i].length);
+    kept_bytes_ -= kept_[i].length;
+    kept_[i] = kept_[--kept_count_];
+  }
+
   std::mutex mutex_;
   Mapping mappings_[1024];
+  Mapping kept_[kKeptMappings];
+  size_t kept_count_ = 0;
+  size_t live_bytes_ = 0, kept_bytes_ = 0, most_live_ = 0;
 };
 
 BigBlockTable& Table() {
@@ -71,6 +118,7 @@ bool MayBeBig(const void* p) {
 void* MapBig(size_t size) {
   if (size > (SIZE_MAX >> 1)) return nullptr;
   const size_t length = (size + kBlockOffset + kHugePage - 1) & ~(kHugePage - 1);
+  if (void* block = Table().reuse(length)) return block;
   // One huge page more than needed, so that an aligned stretch can be cut out of it.
   void* raw = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) return nullptr;
@@ -99,6 +147,9 @@ constexpr size_t kHeapStep = size_t{256} << 20;
 void PrepareHeap() {
   ::mallopt(M_TOP_PAD, static_cast<int>(kHeapStep));
   ::mallopt(M_TRIM_THRESHOLD, static_cast<int>(kHeapStep * 2));
+  // Setting those fixes malloc's own mapping size at 128 KiB: blocks between that and a big block
+  // would each get a fresh mapping, faulted in page by page and unmapped when freed.
+  ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(kBigBlock));
   // Blocks below malloc's own mapping size, until the heap has taken its next (large) step.
   const uintptr_t before = reinterpret_cast<uintptr_t>(::sbrk(0));
   void* taken[16] = {};
@@ -123,8 +174,9 @@ void* AllocateBlock(size_t size) {
 void FreeBlock(void* block) {
   if (!block) return;
   if (MayBeBig(block)) {
-    if (const size_t length = Table().take(block)) {
-      ::munmap(static_cast<char*>(block) - kBlockOffset, length);
+    bool kept = false;
+    if (const size_t length = Table().take(block, kept)) {
+      if (!kept) ::munmap(static_cast<char*>(block) - kBlockOffset, length);
       return;
     }
   }
