@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/side_by_side.h"
 #include "core/text.h"
 #include "dissect/text_pieces.h"
 
@@ -292,10 +293,40 @@ void FindLinks(std::string_view source_text, const std::function<void(std::strin
   finish_word(source_text.size());
 }
 
-LinkCandidates FindAllLinks(std::string_view source_text) {
+void LinkCandidates::append(const LinkCandidates& more) {
+  if (more.empty()) return;
+  // Only the first of `more` can repeat the last of these; its bytes are then not kept twice.
+  const bool first_repeats = !empty() && (*this)[size() - 1] == more[0];
+  const size_t skipped = first_repeats ? more.ends_[0] : 0;
+  const size_t base = bytes_.size();
+  bytes_.append(more.bytes_, skipped);
+  ends_.reserve(ends_.size() + more.size());
+  for (const size_t end : more.ends_) ends_.push_back(base + end - skipped);
+  repeats_previous_.push_back(first_repeats);
+  repeats_previous_.insert(repeats_previous_.end(), more.repeats_previous_.begin() + 1, more.repeats_previous_.end());
+}
+
+namespace {
+
+void FindAllLinksInto(std::string_view text, size_t room, LinkCandidates& found) {
+  found.reserveFor(room);
+  FindLinks(text, [&](std::string& candidate) { found.push_back(candidate); });
+}
+
+}  // namespace
+
+LinkCandidates FindAllLinks(std::string_view source_text, size_t split_from) {
   LinkCandidates found;
-  found.reserveFor(source_text.size());
-  FindLinks(source_text, [&](std::string& candidate) { found.push_back(candidate); });
+  const size_t blank =
+      source_text.size() >= split_from ? source_text.find(' ', source_text.size() / 2) : std::string_view::npos;
+  if (blank == std::string_view::npos) {
+    FindAllLinksInto(source_text, source_text.size(), found);
+    return found;
+  }
+  LinkCandidates second;
+  RunSideBySide([&] { FindAllLinksInto(source_text.substr(blank + 1), source_text.size() - blank, second); },
+                [&] { FindAllLinksInto(source_text.substr(0, blank), source_text.size(), found); });
+  found.append(second);
   return found;
 }
 

@@ -39,13 +39,18 @@ class LinkCandidates {
     ends_.push_back(bytes_.size());
     repeats_previous_.push_back(repeat);
   }
+  // Pushes every candidate of `more` after these, in their order.
+  void append(const LinkCandidates& more);
 
  private:
   std::string bytes_;
   std::vector<size_t> ends_;
   std::vector<bool> repeats_previous_;
 };
-LinkCandidates FindAllLinks(std::string_view source_text);
+// A text of `split_from` bytes or more is walked in two halves at once, cut at a blank near its
+// middle: words never cross a blank, so the halves give the whole text's candidates.
+inline constexpr size_t kFindLinksInTwoFrom = size_t{256} << 10;
+LinkCandidates FindAllLinks(std::string_view source_text, size_t split_from = kFindLinksInTwoFrom);
 
 // The rules whose test text the word holds (case-sensitive), bit k for rule k + 1: "href=",
 // "res://", "ftp://", "url(", "src=", "http://", "https://".

@@ -78,6 +78,25 @@ TEST(LinkCandidates, HoldEachCandidateAsPushedRepeatsIncluded) {
   for (size_t i = 0; i < pushed.size(); ++i) EXPECT_EQ(candidates[i], pushed[i]) << i;
 }
 
+TEST(FindAllLinks, TwoHalvesFoundAtOnceGiveTheWholeTextsCandidates) {
+  // Cut texts where the cut lands beside line breaks, inside tags, between two copies of one link
+  // (the second half's first candidate repeats the first half's last) and in runs of blanks.
+  const std::vector<std::string> pieces = {"<a href=\"x.htm\">", "href=", "http://h/a", "src=y.js", " ", "  ", "\r\n",
+                                           "\r", "url(z)", "'", "\"", "http://h/a ", "ftp://f", ">", "plain"};
+  std::mt19937 random(11);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    for (size_t n = random() % 24; n > 0; --n) text += pieces[random() % pieces.size()];
+    const std::vector<std::string> expected = Candidates(text);
+    const LinkCandidates found = FindAllLinks(text, 0);
+    ASSERT_EQ(found.size(), expected.size()) << text;
+    for (size_t i = 0; i < expected.size(); ++i) {
+      ASSERT_EQ(found[i], expected[i]) << text << " #" << i;
+      ASSERT_EQ(found.repeatsPrevious(i), i > 0 && expected[i] == expected[i - 1]) << text << " #" << i;
+    }
+  }
+}
+
 // The word walk and the rule tests, taken literally: split at every blank, cut each word at its
 // first CR LF, test each rule's text with a plain search.
 std::vector<std::string> CandidatesWordByWord(std::string_view text) {
