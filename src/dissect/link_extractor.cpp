@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/app_log.h"
+#include "core/side_by_side.h"
 #include "dissect/highlight.h"
 #include "dissect/link_finder.h"
 #include "dissect/link_mark_search.h"
@@ -37,7 +38,7 @@ void RemoveJunkLinks(ItemList& list) {
 namespace {
 
 // The bold blue runs of every occurrence of every link found.
-std::vector<TextFormatRun> RunsOfCandidates(std::string_view pane_text, const FoundLinks& found) {
+std::vector<TextFormatRun> RunsOfCandidates(std::string_view pane_text, const FoundLinks& found, size_t split_from) {
   // Colouring a link once per time it is found gives the same marks as colouring it once, and the
   // pane search ignores letter case, so one pattern, the listed item, stands for all spellings.
   std::vector<std::string_view> patterns;
@@ -55,11 +56,34 @@ std::vector<TextFormatRun> RunsOfCandidates(std::string_view pane_text, const Fo
   // the search gives one pattern's matches in the order of their starts.
   std::vector<size_t> free_from(patterns.size(), 0);
   std::vector<TextSpan> spans;
-  LinkMarkSearch(patterns, &hashes).forEachMatch(pane_text, [&](size_t pattern, size_t start) {
+  const auto take = [&](size_t pattern, size_t start) {
     if (start < free_from[pattern]) return;
     free_from[pattern] = start + patterns[pattern].size();
     spans.emplace_back(start, free_from[pattern]);
-  });
+  };
+  const LinkMarkSearch search(patterns, &hashes);
+  size_t longest = 0;
+  for (const std::string_view pattern : patterns) longest = std::max(longest, pattern.size());
+  const size_t middle = pane_text.size() / 2;
+  if (pane_text.size() < split_from || longest > middle) {
+    search.forEachMatch(pane_text, take);
+    return RunsCovering(std::move(spans), kBlue, true);
+  }
+  // A large page is searched in two halves at once. The first half's search reads on as far as a
+  // link can reach and keeps the starts before the middle; the second half's come after them, so
+  // each link's occurrences are still taken in order.
+  std::vector<std::pair<size_t, size_t>> later;
+  RunSideBySide(
+      [&] {
+        search.forEachMatch(pane_text.substr(middle),
+                            [&](size_t pattern, size_t start) { later.emplace_back(pattern, middle + start); });
+      },
+      [&] {
+        search.forEachMatch(pane_text.substr(0, middle + longest - 1), [&](size_t pattern, size_t start) {
+          if (start < middle) take(pattern, start);
+        });
+      });
+  for (const auto& [pattern, start] : later) take(pattern, start);
   return RunsCovering(std::move(spans), kBlue, true);
 }
 
@@ -92,11 +116,12 @@ void ExtractLinks(Context& ctx, ItemList& links, const FoundLinks& found) {
 }
 
 std::vector<TextFormatRun> LinkHighlightRuns(std::string_view source_text, std::string_view pane_text) {
-  return RunsOfCandidates(pane_text, FoundLinks(source_text));
+  return RunsOfCandidates(pane_text, FoundLinks(source_text), kMarkLinksInTwoFrom);
 }
 
-std::vector<TextFormatRun> LinkHighlightRuns(const FoundLinks& found, std::string_view pane_text) {
-  return RunsOfCandidates(pane_text, found);
+std::vector<TextFormatRun> LinkHighlightRuns(const FoundLinks& found, std::string_view pane_text,
+                                             size_t split_from) {
+  return RunsOfCandidates(pane_text, found, split_from);
 }
 
 void HighlightLinks(Context& ctx, TextPane& source, std::string_view source_text) {

@@ -192,5 +192,15 @@ TEST(HighlightLinks, SameMarksAsHighlightingEachCandidateInTurn) {
   EXPECT_EQ(from_found.formats(), one_by_one.formats());
 }
 
+TEST(HighlightLinks, TwoHalvesSearchedAtOnceGiveTheSameMarks) {
+  // The middle slides across the page: through links, between overlapping copies, at a link's
+  // first and last byte.
+  for (size_t pad = 0; pad < 200; ++pad) {
+    const std::string page = std::string(pad, ' ') + TrickyPage();
+    const FoundLinks found(page);
+    ASSERT_EQ(LinkHighlightRuns(found, page, 0), LinkHighlightRuns(found, page, SIZE_MAX)) << pad;
+  }
+}
+
 }  // namespace
 }  // namespace kestrum
