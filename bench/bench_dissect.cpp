@@ -16,6 +16,7 @@
 #include "dissect/image_references.h"
 #include "dissect/link_extractor.h"
 #include "dissect/link_finder.h"
+#include "dissect/page_scans.h"
 #include "page_generator.h"
 
 namespace {
@@ -167,11 +168,8 @@ void BM_AllScans(benchmark::State& state, PageKind kind) {
         program.clearLog();
       },
       [&] {
-        const FoundLinks found(page);
-        HighlightLinks(program.ctx, source, found);
-        ExtractLinks(program.ctx, links, found);
-        ExtractImages(program.ctx, images, program.file("page.htm"), "http://www.example.com/shop/index.html");
-        result = RunContentScan(program.ctx, source, links, page, &found);
+        result = RunPageScans(program.ctx, source, links, images, page, program.file("page.htm"),
+                              "http://www.example.com/shop/index.html", {true, true, true});
       });
   state.counters["links"] = static_cast<double>(links.count());
   state.counters["images"] = static_cast<double>(images.count());

@@ -113,20 +113,35 @@ int32_t ScanForExecutables(Context& ctx, ItemList& links, TextPane& source, cons
   return static_cast<int32_t>(executables.size());
 }
 
-ContentScanResult RunContentScan(Context& ctx, TextPane& source, ItemList& links, std::string_view source_text,
-                                 const FoundLinks* found) {
-  ContentScanResult result;
-  // Every marker found in one pass over the text. None of them can overlap itself, so all its
-  // occurrences are what repeated searches from after each hit find.
+namespace {
+
+// Every marker found in one pass over the text. None of them can overlap itself, so all its
+// occurrences are what repeated searches from after each hit find.
+const std::vector<std::string_view>& ContentMarkerTexts() {
   static const std::vector<std::string_view> kMarkers = [] {
     std::vector<std::string_view> markers = {"<iframe", "iframe>", "script>", "script "};
     markers.insert(markers.end(), kRefreshMarkers.begin(), kRefreshMarkers.end());
     markers.insert(markers.end(), kRedirectMarkers.begin(), kRedirectMarkers.end());
     return markers;
   }();
-  const std::vector<std::vector<size_t>> positions = MarkerFinder(kMarkers).findAll(source_text);
+  return kMarkers;
+}
+
+}  // namespace
+
+ContentMarkers FindContentMarkers(std::string_view source_text) {
+  return MarkerFinder(ContentMarkerTexts()).findAll(source_text);
+}
+
+ContentScanResult RunContentScan(Context& ctx, TextPane& source, ItemList& links, std::string_view source_text,
+                                 const FoundLinks* found, const ContentMarkers* markers) {
+  ContentScanResult result;
+  const std::vector<std::string_view>& texts = ContentMarkerTexts();
+  ContentMarkers own;
+  if (!markers) own = FindContentMarkers(source_text);
+  const ContentMarkers& positions = markers ? *markers : own;
   auto occurrences = [&](std::string_view marker) -> const std::vector<size_t>& {
-    return positions[static_cast<size_t>(std::find(kMarkers.begin(), kMarkers.end(), marker) - kMarkers.begin())];
+    return positions[static_cast<size_t>(std::find(texts.begin(), texts.end(), marker) - texts.begin())];
   };
   auto holds = [&](std::string_view marker) { return !occurrences(marker).empty(); };
   // Every occurrence bold red, not only the last: a hidden first frame matters as much as any.

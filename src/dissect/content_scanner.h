@@ -3,6 +3,7 @@
 // files are marked in the source pane (rtfSource) and explained in a note each.
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "core/context.h"
 #include "core/seams.h"
@@ -32,10 +33,16 @@ int32_t CountScriptsAndIFrames(int mode, std::string_view text, bool match_case)
 int32_t ScanForExecutables(Context& ctx, ItemList& links, TextPane& source, const FoundLinks* found = nullptr,
                            std::string_view found_in = {});
 
+// Where the scan's markers (frames, scripts, refresh tags, script redirects) stand in a text: a
+// list of positions per marker. Reading the text only, it can be found while other work goes on.
+using ContentMarkers = std::vector<std::vector<size_t>>;
+ContentMarkers FindContentMarkers(std::string_view source_text);
+
 // The whole scan over `source_text` (the pane's text as the Dissect command read it), with its
 // log lines and notes (through ctx.desktop). The counts fill "[SCRIPTS]" and "[IFRAMES]".
-// `found`, when given, are the link candidates of `source_text`.
+// `found`, when given, are the link candidates of `source_text`; `markers`, those of
+// FindContentMarkers.
 ContentScanResult RunContentScan(Context& ctx, TextPane& source, ItemList& links, std::string_view source_text,
-                                 const FoundLinks* found = nullptr);
+                                 const FoundLinks* found = nullptr, const ContentMarkers* markers = nullptr);
 
 }  // namespace kestrum

@@ -9,8 +9,7 @@
 #include "core/storage.h"
 #include "core/text.h"
 #include "dissect/content_scanner.h"
-#include "dissect/image_extractor.h"
-#include "dissect/link_extractor.h"
+#include "dissect/page_scans.h"
 #include "dissect/query_pipeline.h"
 #include "dissect/reputation_lookups.h"
 #include "net/http_client.h"
@@ -128,20 +127,13 @@ QueryOutcome RunDissect(Context& ctx) {
       exe_scan = "1";
       WriteSetting(ctx, "Automation", "chkAutoScanExes", "1");
     }
-    // The scans leave the text as it is: its links are found once for the marks, the list and the
-    // executables scan.
-    const bool scan_links = SettingIsOn(ctx, "Automation", "chkAutoScanLinks", "0");
-    const FoundLinks found(scan_links || exe_scan == "1" ? FindAllLinks(source_text) : LinkCandidates());
-    if (scan_links) {
-      HighlightLinks(ctx, source, found);
-      WriteLog(ctx, "Extracting contents ....");
-      ExtractLinks(ctx, window.links(), found);
-    }
-    if (SettingIsOn(ctx, "Automation", "chkAutoScanImages", "0")) {
-      WriteLog(ctx, "Extracting images ....");
-      ExtractImages(ctx, window.images(), ctx.saved_page_file, window.addressText());
-    }
-    if (exe_scan == "1") counts = RunContentScan(ctx, source, window.links(), source_text, &found);
+    PageScanChoices choices;
+    choices.links = SettingIsOn(ctx, "Automation", "chkAutoScanLinks", "0");
+    choices.images = SettingIsOn(ctx, "Automation", "chkAutoScanImages", "0");
+    choices.executables = exe_scan == "1";
+    // The scans leave the text as it is.
+    counts = RunPageScans(ctx, source, window.links(), window.images(), source_text, ctx.saved_page_file,
+                          window.addressText(), choices);
   }
 
   ReplaceInPane(source, kScriptsPlaceholder, "Scripts: " + std::to_string(counts.scripts));

@@ -1,0 +1,51 @@
+#include "dissect/page_scans.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/app_log.h"
+#include "core/side_by_side.h"
+#include "dissect/found_links.h"
+#include "dissect/image_extractor.h"
+#include "dissect/link_extractor.h"
+
+namespace kestrum {
+
+ContentScanResult RunPageScans(Context& ctx, TextPane& source, ItemList& links, ItemList& images,
+                               std::string_view source_text, const std::string& page_file,
+                               std::string_view page_address, PageScanChoices choices) {
+  // The page's links are found once for the marks, the list and the executables scan. Their
+  // duplicate test goes on beside the search for the content scan's markers.
+  std::optional<FoundLinks> found;
+  ContentMarkers markers;
+  {
+    LinkCandidates candidates = choices.links || choices.executables ? FindAllLinks(source_text) : LinkCandidates();
+    RunSideBySide([&] { markers = choices.executables ? FindContentMarkers(source_text) : ContentMarkers(); },
+                  [&] { found.emplace(std::move(candidates)); });
+  }
+  const auto extract_images = [&] {
+    if (!choices.images) return;
+    WriteLog(ctx, "Extracting images ....");
+    ExtractImages(ctx, images, page_file, page_address);
+  };
+  if (choices.links) {
+    // The marks are worked out beside the lists and applied after them: nothing in between reads
+    // or changes the pane, and the log lines keep their order.
+    WriteLog(ctx, kScanningSourceLogLine);
+    std::vector<TextFormatRun> marks;
+    RunSideBySide([&] { marks = LinkHighlightRuns(*found, source_text, SIZE_MAX); },
+                  [&] {
+                    WriteLog(ctx, "Extracting contents ....");
+                    ExtractLinks(ctx, links, *found);
+                    extract_images();
+                  });
+    if (!marks.empty()) source.applyFormats(marks);
+  } else {
+    extract_images();
+  }
+  if (!choices.executables) return {};
+  return RunContentScan(ctx, source, links, source_text, &*found, &markers);
+}
+
+}  // namespace kestrum
