@@ -98,15 +98,26 @@ void ExtractLinks(Context& ctx, ItemList& links, std::string_view source_text) {
 }
 
 void ExtractLinks(Context& ctx, ItemList& links, const FoundLinks& found) {
+  ExtractLinks(ctx, links, found, {}, {});
+}
+
+void ExtractLinks(Context& ctx, ItemList& links, const FoundLinks& found, const std::function<void()>& beside,
+                  const std::function<void()>& then) {
   // The duplicate test was made once for the candidates; its log lines are written as the list
   // walk writes them.
   WriteLog(ctx, kScanningSourceLogLine);
   ListScan scan(links);
-  {
+  const auto write_duplicate_lines = [&] {
     LogBatch log(ctx);
     for (const auto& [candidate, item] : found.listing().duplicates)
       AddDuplicateLine(log, found.item(item), found.candidates()[candidate]);
+  };
+  if (beside) {
+    RunSideBySide(beside, write_duplicate_lines);
+  } else {
+    write_duplicate_lines();
   }
+  if (then) then();
   // Junk stays listed during the test (later copies are still duplicates) and goes at the end.
   std::vector<std::string_view> items;
   items.reserve(found.listing().items.size());

@@ -1,5 +1,6 @@
 #pragma once
 // Links of a page: the links list (lvwLinks) and the blue marks in the source pane (rtfSource).
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,10 @@ namespace kestrum {
 void ExtractLinks(Context& ctx, ItemList& links, std::string_view source_text);
 // The same, from the candidates FindAllLinks found in the text.
 void ExtractLinks(Context& ctx, ItemList& links, const FoundLinks& found);
+// The same, with `beside` run on a second thread while the duplicates' log lines are written, and
+// `then` run here once both are done, before the list is filled.
+void ExtractLinks(Context& ctx, ItemList& links, const FoundLinks& found, const std::function<void()>& beside,
+                  const std::function<void()>& then);
 
 // Makes every occurrence (letter case ignored) of every link of the text bold blue in the pane.
 void HighlightLinks(Context& ctx, TextPane& source, std::string_view source_text);

@@ -1,6 +1,5 @@
 #include "dissect/page_scans.h"
 
-#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -24,25 +23,23 @@ ContentScanResult RunPageScans(Context& ctx, TextPane& source, ItemList& links, 
     RunSideBySide([&] { markers = choices.executables ? FindContentMarkers(source_text) : ContentMarkers(); },
                   [&] { found.emplace(std::move(candidates)); });
   }
-  const auto extract_images = [&] {
-    if (!choices.images) return;
+  if (choices.links) {
+    // The marks are worked out beside the writing of the list's log lines and applied before the
+    // list is filled: nothing in between reads or changes the pane, the log lines keep their
+    // order, and the search's tables are gone before the list takes its memory.
+    WriteLog(ctx, kScanningSourceLogLine);
+    WriteLog(ctx, "Extracting contents ....");
+    std::vector<TextFormatRun> marks;
+    ExtractLinks(
+        ctx, links, *found, [&] { marks = LinkHighlightRuns(*found, source_text); },
+        [&] {
+          if (!marks.empty()) source.applyFormats(marks);
+          std::vector<TextFormatRun>().swap(marks);
+        });
+  }
+  if (choices.images) {
     WriteLog(ctx, "Extracting images ....");
     ExtractImages(ctx, images, page_file, page_address);
-  };
-  if (choices.links) {
-    // The marks are worked out beside the lists and applied after them: nothing in between reads
-    // or changes the pane, and the log lines keep their order.
-    WriteLog(ctx, kScanningSourceLogLine);
-    std::vector<TextFormatRun> marks;
-    RunSideBySide([&] { marks = LinkHighlightRuns(*found, source_text, SIZE_MAX); },
-                  [&] {
-                    WriteLog(ctx, "Extracting contents ....");
-                    ExtractLinks(ctx, links, *found);
-                    extract_images();
-                  });
-    if (!marks.empty()) source.applyFormats(marks);
-  } else {
-    extract_images();
   }
   if (!choices.executables) return {};
   return RunContentScan(ctx, source, links, source_text, &*found, &markers);

@@ -31,8 +31,9 @@ struct Mapping {
 
 // The live big blocks, and freed mappings kept for reuse. A dissection makes and drops tables and
 // buffers of megabytes stage after stage, and a window dissects page after page: a kept mapping
-// is already backed, so its next user pays no page faults and no clearing. Kept and live bytes
-// together never pass the most that was ever live at once, so keeping never raises the peak.
+// is already backed, so its next user pays no page faults and no clearing. When none of them can
+// serve a request they are all let go before a new mapping is made, so the program never holds
+// more memory than it would without them whenever it grows.
 // Programs hold a handful of big blocks at a time; a block beyond the table's room comes from
 // malloc instead, so the table never decides anything on a guess.
 class BigBlockTable {
@@ -40,12 +41,10 @@ class BigBlockTable {
   bool add(void* block, size_t length) {
     std::lock_guard lock(mutex_);
     if (!addLive(block, length)) return false;
-    // A new mapping may push the footprint past its peak: kept ones make room first.
-    while (kept_count_ > 0 && live_bytes_ + kept_bytes_ > most_live_) evict(kept_count_ - 1);
+    while (kept_count_ > 0) unmapKept(kept_count_ - 1);
     return true;
   }
-  // The smallest kept mapping of at least `length` bytes, made live again;
-  // null when there is none.
+  // The smallest kept mapping of at least `length` bytes, made live again; null when none is.
   void* reuse(size_t length) {
     std::lock_guard lock(mutex_);
     size_t best = kept_count_;
@@ -56,7 +55,6 @@ class BigBlockTable {
     if (best == kept_count_) return nullptr;
     const Mapping m = kept_[best];
     if (!addLive(m.block, m.length)) return nullptr;
-    kept_bytes_ -= m.length;
     kept_[best] = kept_[--kept_count_];
     return m.block;
   }
@@ -69,10 +67,8 @@ class BigBlockTable {
       if (m.block != block) continue;
       const size_t length = m.length;
       m = {};
-      live_bytes_ -= length;
       if (kept_count_ < kKeptMappings) {
         kept_[kept_count_++] = {block, length};
-        kept_bytes_ += length;
         kept = true;
       }
       return length;
@@ -87,15 +83,12 @@ class BigBlockTable {
     for (Mapping& m : mappings_) {
       if (m.block) continue;
       m = {block, length};
-      live_bytes_ += length;
-      if (live_bytes_ > most_live_) most_live_ = live_bytes_;
       return true;
     }
     return false;
   }
-  void evict(size_t i) {
+  void unmapKept(size_t i) {
     ::munmap(static_cast<char*>(kept_[i].block) - kBlockOffset, kept_[i].length);
-    kept_bytes_ -= kept_[i].length;
     kept_[i] = kept_[--kept_count_];
   }
 
@@ -103,7 +96,6 @@ class BigBlockTable {
   Mapping mappings_[1024];
   Mapping kept_[kKeptMappings];
   size_t kept_count_ = 0;
-  size_t live_bytes_ = 0, kept_bytes_ = 0, most_live_ = 0;
 };
 
 BigBlockTable& Table() {
@@ -150,6 +142,9 @@ void PrepareHeap() {
   // Setting those fixes malloc's own mapping size at 128 KiB: blocks between that and a big block
   // would each get a fresh mapping, faulted in page by page and unmapped when freed.
   ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(kBigBlock));
+  // The scans of a large page run in two threads. A second arena would be grown by small
+  // mappings and system calls of its own, and hold its own free memory: all share this heap.
+  ::mallopt(M_ARENA_MAX, 1);
   // Blocks below malloc's own mapping size, until the heap has taken its next (large) step.
   const uintptr_t before = reinterpret_cast<uintptr_t>(::sbrk(0));
   void* taken[16] = {};
