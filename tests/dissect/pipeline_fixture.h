@@ -27,9 +27,12 @@ class PipelineTest : public ::testing::Test {
     program.ctx.resolver = &resolver;
     resolver.addHost("127.0.0.1", {"127.0.0.1"});
     resolver.addName("127.0.0.1", "localhost");
-    site.server().set_logger([this](const httplib::Request& request, const httplib::Response&) {
+    // Recorded as each request arrives: the logger runs after the answer has gone out, when the
+    // client may already have sent its next request.
+    site.server().set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
       std::lock_guard lock(mutex);
       targets.push_back(request.method + " " + request.target);
+      return httplib::Server::HandlerResponse::Unhandled;
     });
   }
   ~PipelineTest() override { OverrideConnectionStateForTesting(std::nullopt); }

@@ -28,10 +28,13 @@ class HttpTest : public ::testing::Test {
   HttpTest() {
     program.ctx.desktop = &desktop;
     program.ctx.window = &window;
-    server.server().set_logger([this](const httplib::Request& request, const httplib::Response&) {
+    // Recorded as each request arrives: the logger runs after the answer has gone out, when the
+    // client may already have sent its next request.
+    server.server().set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
       std::lock_guard lock(seen_mutex);
       seen.push_back({request.target, request.get_header_value("User-Agent"), request.get_header_value("Referer"),
                       request.has_header("Referer")});
+      return httplib::Server::HandlerResponse::Unhandled;
     });
   }
   ~HttpTest() override { OverrideConnectionStateForTesting(std::nullopt); }
