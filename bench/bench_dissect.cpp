@@ -110,6 +110,15 @@ void BM_FindAllLinks(benchmark::State& state, PageKind kind) {
   state.counters["candidates"] = static_cast<double>(candidates);
 }
 
+// The duplicate test alone, on candidates found beforehand.
+void BM_FoundLinks(benchmark::State& state, PageKind kind) {
+  const std::string page = MakePage(kind, state.range(0));
+  const LinkCandidates candidates = FindAllLinks(page);
+  size_t items = 0;
+  TimeScan(state, page, [] {}, [&] { items = FoundLinks(candidates).listing().items.size(); });
+  state.counters["items"] = static_cast<double>(items);
+}
+
 void BM_ExtractImages(benchmark::State& state, PageKind kind) {
   ScanProgram program;
   const std::string page = MakePage(kind, state.range(0));
@@ -190,6 +199,7 @@ void BM_AllScans(benchmark::State& state, PageKind kind) {
       ->UseRealTime()
 
 KESTRUM_SCAN_BENCHMARKS(BM_FindAllLinks);
+KESTRUM_SCAN_BENCHMARKS(BM_FoundLinks);
 KESTRUM_SCAN_BENCHMARKS(BM_LinkMarkRuns);
 KESTRUM_SCAN_BENCHMARKS(BM_ExtractLinks);
 KESTRUM_SCAN_BENCHMARKS(BM_HighlightLinks);

@@ -44,6 +44,10 @@ class CaselessIndex {
       if ((entry >> 32) == high && EqualsNoCase(texts[number], text)) return number;
     }
   }
+  // Asks the processor to bring in the slot where a search for `hash` starts, ahead of that search.
+  void prefetch(uint64_t hash) const {
+    if (!table_.empty()) __builtin_prefetch(&table_[hash & (table_.size() - 1)]);
+  }
   // Records entry `number` of the list, whose hash is `hash`; entries are added in order.
   void add(size_t number, uint64_t hash);
   // Room for `entries` without growing.

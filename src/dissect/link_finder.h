@@ -32,7 +32,12 @@ class LinkCandidates {
   // Whether the candidate is the same bytes as the one before it.
   bool repeatsPrevious(size_t number) const { return repeats_previous_[number]; }
   // Room for the candidates of a text of `bytes`: taken from the system only as it is filled.
-  void reserveFor(size_t bytes) { bytes_.reserve(bytes + 4096); }
+  void reserveFor(size_t bytes) {
+    bytes_.reserve(bytes + 4096);
+    // Room for a candidate per eight bytes of text, taken from the system only as it is used.
+    ends_.reserve(bytes / 8 + 16);
+    repeats_previous_.reserve(bytes / 8 + 16);
+  }
   void push_back(std::string_view candidate) {
     const bool repeat = !ends_.empty() && (*this)[ends_.size() - 1] == candidate;
     if (!repeat) bytes_.append(candidate);
