@@ -88,7 +88,10 @@ bool TextReport(DissectRun& run, bool colour, const ReportWriter& write) {
   std::string list;
   auto list_of = [&list](const MemoryItemList& items) -> const std::string& {
     list.clear();
-    for (size_t i = 0; i < items.count(); ++i) list.append(ForTerminal(items.view(i))).append("\n");
+    for (size_t i = 0; i < items.count(); ++i) {
+      AppendForTerminal(list, items.view(i));
+      list += '\n';
+    }
     return list;
   };
   if (!PrintSection(write, "Links (" + std::to_string(window.links().count()) + ")", list_of(window.linkList())))

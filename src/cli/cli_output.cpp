@@ -56,10 +56,15 @@ size_t PlainEnd(std::string_view text, size_t i) {
 
 }  // namespace
 
-// One pass over the text: CR LF becomes LF, the rest as EscapeControls(AnsiToUtf8(text)) gives.
 std::string ForTerminal(std::string_view ansi) {
   std::string out;
   out.reserve(ansi.size() + ansi.size() / 16 + 16);
+  AppendForTerminal(out, ansi);
+  return out;
+}
+
+// One pass over the text: CR LF becomes LF, the rest as EscapeControls(AnsiToUtf8(text)) gives.
+void AppendForTerminal(std::string& out, std::string_view ansi) {
   const size_t size = ansi.size();
   size_t i = 0;
   while (i < size) {
@@ -96,7 +101,6 @@ std::string ForTerminal(std::string_view ansi) {
     }
     ++i;
   }
-  return out;
 }
 
 std::string EscapeControls(std::string_view utf8) {

@@ -9,6 +9,8 @@ namespace kestrum::cli {
 
 // Engine text for the terminal: UTF-8, line breaks as LF, control characters escaped.
 std::string ForTerminal(std::string_view ansi);
+// The same, added to the end of `out`.
+void AppendForTerminal(std::string& out, std::string_view ansi);
 // UTF-8 text with every control character but tab and LF written as "\x1b" (C0, DEL) or
 // "\u009b" (C1), so no text can move the cursor, set the title or hide what follows.
 std::string EscapeControls(std::string_view utf8);
