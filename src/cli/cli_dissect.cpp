@@ -39,6 +39,33 @@ bool PrintSection(const ReportWriter& write, const std::string& title, const std
   return write("==== " + title + " ====\n") && write(body) && write(ended ? "\n" : "\n\n");
 }
 
+// The same for a body of engine text as large as the page, escaped and written a piece at a time.
+bool PrintTextSection(const ReportWriter& write, const std::string& title, std::string_view text) {
+  char last = '\0';
+  const auto write_piece = [&](std::string_view piece) {
+    if (!piece.empty()) last = piece.back();
+    return write(piece);
+  };
+  return write("==== " + title + " ====\n") && WriteForTerminal(text, write_piece) &&
+         write(last == '\n' ? "\n" : "\n\n");
+}
+
+// A list section, an item a line, written a piece at a time.
+bool PrintListSection(const ReportWriter& write, const std::string& title, const MemoryItemList& items) {
+  constexpr size_t kPiece = size_t{1} << 20;
+  std::string piece;
+  if (!write("==== " + title + " ====\n")) return false;
+  for (size_t i = 0; i < items.count(); ++i) {
+    AppendForTerminal(piece, items.view(i));
+    piece += '\n';
+    if (piece.size() >= kPiece) {
+      if (!write(piece)) return false;
+      piece.clear();
+    }
+  }
+  return write(piece) && write(items.count() > 0 ? "\n" : "\n\n");
+}
+
 // The source with its findings in colour, for a terminal that shows colour.
 std::string ColouredSource(const TextPane& source) {
   std::string copy;
@@ -80,24 +107,14 @@ bool TextReport(DissectRun& run, bool colour, const ReportWriter& write) {
   if (!PrintSection(write, "Fetch", FetchSummary(run))) return false;
   {
     std::string copy;
-    if (!PrintSection(write, "Source",
-                      colour ? ColouredSource(window.source()) : ForTerminal(window.source().textIn(copy))))
-      return false;
+    const bool written = colour ? PrintSection(write, "Source", ColouredSource(window.source()))
+                                : PrintTextSection(write, "Source", window.source().textIn(copy));
+    if (!written) return false;
   }
   if (!PrintSection(write, "Headers", ForTerminal(window.headers().text()))) return false;
-  std::string list;
-  auto list_of = [&list](const MemoryItemList& items) -> const std::string& {
-    list.clear();
-    for (size_t i = 0; i < items.count(); ++i) {
-      AppendForTerminal(list, items.view(i));
-      list += '\n';
-    }
-    return list;
-  };
-  if (!PrintSection(write, "Links (" + std::to_string(window.links().count()) + ")", list_of(window.linkList())))
+  if (!PrintListSection(write, "Links (" + std::to_string(window.links().count()) + ")", window.linkList()) ||
+      !PrintListSection(write, "Images (" + std::to_string(window.images().count()) + ")", window.imageList()))
     return false;
-  list_of(window.imageList());
-  if (!PrintSection(write, "Images (" + std::to_string(window.images().count()) + ")", list)) return false;
   if (run.net_block_asked && !PrintSection(write, "Net-Block", ForTerminal(window.netBlock().text()))) return false;
   std::string messages;
   for (const auto& m : run.desktop.messages) {

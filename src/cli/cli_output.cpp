@@ -1,5 +1,7 @@
 #include "cli/cli_output.h"
 
+#include <algorithm>
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -101,6 +103,20 @@ void AppendForTerminal(std::string& out, std::string_view ansi) {
     }
     ++i;
   }
+}
+
+bool WriteForTerminal(std::string_view ansi, const std::function<bool(std::string_view)>& write, size_t piece) {
+  std::string out;
+  for (size_t at = 0; at < ansi.size();) {
+    size_t end = std::min(ansi.size(), at + std::max<size_t>(piece, 1));
+    // A CR LF is one line break: never cut between its two bytes.
+    if (end < ansi.size() && ansi[end - 1] == '\r' && ansi[end] == '\n') ++end;
+    out.clear();
+    AppendForTerminal(out, ansi.substr(at, end - at));
+    if (!write(out)) return false;
+    at = end;
+  }
+  return true;
 }
 
 std::string EscapeControls(std::string_view utf8) {

@@ -39,5 +39,26 @@ TEST(ForTerminal, AgreesWithConvertingThenEscapingOnEveryByteAndMix) {
   }
 }
 
+TEST(WriteForTerminal, PiecesJoinedAreTheWholeTextsTerminalText) {
+  // Cuts fall beside every byte, between the CR and LF of a break and after a lone CR.
+  const std::string text = std::string("a\r\nb\rc\r\r\n\x1b[2J\xc9\r\n\r\n\n\r", 22) + '\0' + "end\r";
+  for (size_t piece = 1; piece <= text.size() + 1; ++piece) {
+    std::string joined;
+    size_t writes = 0;
+    ASSERT_TRUE(WriteForTerminal(text, [&](std::string_view bytes) {
+      joined += bytes;
+      ++writes;
+      return true;
+    }, piece));
+    EXPECT_EQ(joined, ForTerminal(text)) << piece;
+    EXPECT_LE(writes, text.size() / piece + 1) << piece;
+  }
+  // A failed write ends it at once.
+  size_t calls = 0;
+  EXPECT_FALSE(WriteForTerminal(text, [&](std::string_view) { return ++calls < 3; }, 4));
+  EXPECT_EQ(calls, 3u);
+  EXPECT_TRUE(WriteForTerminal("", [](std::string_view) { return false; }));
+}
+
 }  // namespace
 }  // namespace kestrum::cli
