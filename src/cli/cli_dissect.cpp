@@ -25,6 +25,7 @@
 #include "dissect/unattended.h"
 #include "net/net_block.h"
 #include "net/system_resolver.h"
+#include "runtime/huge_page_new.h"
 
 namespace kestrum::cli {
 namespace {
@@ -192,6 +193,8 @@ int RunDissectCommand(const char* argv0, const std::vector<std::string>& args) {
     std::fprintf(stderr, "kestrum-cli: dissect: cannot read %s\n", options.input_file.c_str());
     return kExitUsage;
   }
+  // Freed buffers are worth keeping only for a page still to come.
+  runtime::KeepFreedBlocks(addresses.size() > 1);
   ReportDestination destination(options.output_file);
   if (!destination.open()) {
     std::fprintf(stderr, "kestrum-cli: cannot write %s\n", options.output_file.c_str());

@@ -44,6 +44,12 @@ class BigBlockTable {
     while (kept_count_ > 0) unmapKept(kept_count_ - 1);
     return true;
   }
+  void setKeeping(bool keep) {
+    std::lock_guard lock(mutex_);
+    keep_ = keep;
+    if (!keep)
+      while (kept_count_ > 0) unmapKept(kept_count_ - 1);
+  }
   // The smallest kept mapping of at least `length` bytes, made live again; null when none is.
   void* reuse(size_t length) {
     std::lock_guard lock(mutex_);
@@ -67,7 +73,7 @@ class BigBlockTable {
       if (m.block != block) continue;
       const size_t length = m.length;
       m = {};
-      if (kept_count_ < kKeptMappings) {
+      if (keep_ && kept_count_ < kKeptMappings) {
         kept_[kept_count_++] = {block, length};
         kept = true;
       }
@@ -96,6 +102,7 @@ class BigBlockTable {
   Mapping mappings_[1024];
   Mapping kept_[kKeptMappings];
   size_t kept_count_ = 0;
+  bool keep_ = true;
 };
 
 BigBlockTable& Table() {
@@ -158,6 +165,10 @@ void PrepareHeap() {
   const uintptr_t start = (before + kHugePage - 1) & ~(kHugePage - 1);
   if (before == uintptr_t(-1) || after <= start) return;
   ::madvise(reinterpret_cast<void*>(start), (after - start) & ~(kHugePage - 1), MADV_HUGEPAGE);
+}
+
+void KeepFreedBlocks(bool keep) {
+  Table().setKeeping(keep);
 }
 
 void* AllocateBlock(size_t size) {

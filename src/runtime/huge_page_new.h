@@ -13,6 +13,10 @@ inline constexpr size_t kBlockAlignment = 16;
 void* AllocateBlock(size_t size);
 // Takes blocks from AllocateBlock, and also from malloc.
 void FreeBlock(void* block);
+// Whether freed big blocks keep their mappings for the next blocks that fit (the default). Worth it
+// where work repeats, as in a window that dissects page after page; a run that ends after one page
+// only holds more memory with it.
+void KeepFreedBlocks(bool keep);
 // Sets malloc's heap to grow in large steps and backs its first step with huge pages.
 void PrepareHeap();
 

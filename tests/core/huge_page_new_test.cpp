@@ -54,5 +54,28 @@ TEST(HugePageNew, GrowingStringsAndManyLiveBlocksKeepTheirContents) {
   EXPECT_EQ(reinterpret_cast<uintptr_t>(wide.get()) % 128, 0u);
 }
 
+TEST(HugePageNew, AFreedBigBlockServesTheNextThatFitsOnceAndOnlyWhileKeeping) {
+  KeepFreedBlocks(true);
+  auto* first = static_cast<char*>(AllocateBlock(size_t{3} << 20));
+  std::memset(first, 1, size_t{3} << 20);
+  FreeBlock(first);
+  // Smaller blocks fit the kept mapping; it goes to one of them only, and is whole for it.
+  auto* again = static_cast<char*>(AllocateBlock(size_t{2} << 20));
+  auto* other = static_cast<char*>(AllocateBlock(size_t{2} << 20));
+  EXPECT_EQ(again, first);
+  EXPECT_NE(other, again);
+  std::memset(again, 2, size_t{2} << 20);
+  std::memset(other, 3, size_t{2} << 20);
+  EXPECT_EQ(again[(size_t{2} << 20) - 1], 2);
+  FreeBlock(again);
+  FreeBlock(other);
+  // Once keeping stops, the kept mappings are gone and the blocks stay usable.
+  KeepFreedBlocks(false);
+  auto* fresh = static_cast<char*>(AllocateBlock(size_t{2} << 20));
+  std::memset(fresh, 4, size_t{2} << 20);
+  FreeBlock(fresh);
+  KeepFreedBlocks(true);
+}
+
 }  // namespace
 }  // namespace kestrum::runtime
