@@ -1,11 +1,16 @@
 #pragma once
 // Two independent pieces of work at once: the scans of a large page split their work in two, so
 // that a second core takes half of it.
+#include <cstddef>
 #include <exception>
 #include <system_error>
 #include <thread>
 
 namespace kestrum {
+
+// From this many bytes of text on, a scan splits its work across two threads; below it the work
+// is over before a second thread would have started.
+inline constexpr size_t kSideBySideFrom = size_t{256} << 10;
 
 // Runs `side` on a second thread while `main` runs on this one, and returns when both are done.
 // An exception from either is thrown here once both have ended (main's first). Where no thread

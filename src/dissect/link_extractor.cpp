@@ -127,7 +127,7 @@ void ExtractLinks(Context& ctx, ItemList& links, const FoundLinks& found, const 
 }
 
 std::vector<TextFormatRun> LinkHighlightRuns(std::string_view source_text, std::string_view pane_text) {
-  return RunsOfCandidates(pane_text, FoundLinks(source_text), kMarkLinksInTwoFrom);
+  return RunsOfCandidates(pane_text, FoundLinks(source_text), kSideBySideFrom);
 }
 
 std::vector<TextFormatRun> LinkHighlightRuns(const FoundLinks& found, std::string_view pane_text,

@@ -7,6 +7,7 @@
 
 #include "core/context.h"
 #include "core/seams.h"
+#include "core/side_by_side.h"
 #include "dissect/found_links.h"
 #include "dissect/link_finder.h"
 
@@ -31,9 +32,8 @@ void HighlightLinks(Context& ctx, TextPane& source, const FoundLinks& found);
 // `source_text`, each link's occurrences taken left to right without overlap.
 std::vector<TextFormatRun> LinkHighlightRuns(std::string_view source_text, std::string_view pane_text);
 // From `split_from` bytes of pane text on, the text is searched in two halves at once.
-inline constexpr size_t kMarkLinksInTwoFrom = size_t{256} << 10;
 std::vector<TextFormatRun> LinkHighlightRuns(const FoundLinks& found, std::string_view pane_text,
-                                             size_t split_from = kMarkLinksInTwoFrom);
+                                             size_t split_from = kSideBySideFrom);
 
 // Items that begin with "+" (pieces of scripts that join strings) and empty ones.
 bool IsJunkLink(std::string_view item);

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/side_by_side.h"
+
 namespace kestrum {
 
 // Calls `emit` with every candidate in the order found: words in text order, and within a word
@@ -54,8 +56,7 @@ class LinkCandidates {
 };
 // A text of `split_from` bytes or more is walked in two halves at once, cut at a blank near its
 // middle: words never cross a blank, so the halves give the whole text's candidates.
-inline constexpr size_t kFindLinksInTwoFrom = size_t{256} << 10;
-LinkCandidates FindAllLinks(std::string_view source_text, size_t split_from = kFindLinksInTwoFrom);
+LinkCandidates FindAllLinks(std::string_view source_text, size_t split_from = kSideBySideFrom);
 
 // The rules whose test text the word holds (case-sensitive), bit k for rule k + 1: "href=",
 // "res://", "ftp://", "url(", "src=", "http://", "https://".

@@ -1,5 +1,6 @@
 #include "dissect/page_scans.h"
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -16,12 +17,21 @@ ContentScanResult RunPageScans(Context& ctx, TextPane& source, ItemList& links, 
                                std::string_view page_address, PageScanChoices choices) {
   // The page's links are found once for the marks, the list and the executables scan. Their
   // duplicate test goes on beside the search for the content scan's markers.
+  const bool apart = source_text.size() >= kSideBySideFrom;
   std::optional<FoundLinks> found;
   ContentMarkers markers;
   {
     LinkCandidates candidates = choices.links || choices.executables ? FindAllLinks(source_text) : LinkCandidates();
-    RunSideBySide([&] { markers = choices.executables ? FindContentMarkers(source_text) : ContentMarkers(); },
-                  [&] { found.emplace(std::move(candidates)); });
+    const auto find_markers = [&] {
+      if (choices.executables) markers = FindContentMarkers(source_text);
+    };
+    const auto test_duplicates = [&] { found.emplace(std::move(candidates)); };
+    if (apart) {
+      RunSideBySide(find_markers, test_duplicates);
+    } else {
+      find_markers();
+      test_duplicates();
+    }
   }
   if (choices.links) {
     // The marks are worked out beside the writing of the list's log lines and applied before the
@@ -30,8 +40,13 @@ ContentScanResult RunPageScans(Context& ctx, TextPane& source, ItemList& links, 
     WriteLog(ctx, kScanningSourceLogLine);
     WriteLog(ctx, "Extracting contents ....");
     std::vector<TextFormatRun> marks;
+    std::function<void()> find_marks = [&] { marks = LinkHighlightRuns(*found, source_text); };
+    if (!apart) {
+      find_marks();
+      find_marks = nullptr;
+    }
     ExtractLinks(
-        ctx, links, *found, [&] { marks = LinkHighlightRuns(*found, source_text); },
+        ctx, links, *found, find_marks,
         [&] {
           if (!marks.empty()) source.applyFormats(marks);
           std::vector<TextFormatRun>().swap(marks);
