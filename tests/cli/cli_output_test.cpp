@@ -41,7 +41,7 @@ TEST(ForTerminal, AgreesWithConvertingThenEscapingOnEveryByteAndMix) {
 
 TEST(WriteForTerminal, PiecesJoinedAreTheWholeTextsTerminalText) {
   // Cuts fall beside every byte, between the CR and LF of a break and after a lone CR.
-  const std::string text = std::string("a\r\nb\rc\r\r\n\x1b[2J\xc9\r\n\r\n\n\r", 22) + '\0' + "end\r";
+  const std::string text = std::string("a\r\nb\rc\r\r\n\x1b[2J\xc9\r\n\r\n\n\r") + '\0' + "end\r";
   for (size_t piece = 1; piece <= text.size() + 1; ++piece) {
     std::string joined;
     size_t writes = 0;
