@@ -115,7 +115,8 @@ void BM_FoundLinks(benchmark::State& state, PageKind kind) {
   const std::string page = MakePage(kind, state.range(0));
   const LinkCandidates candidates = FindAllLinks(page);
   size_t items = 0;
-  TimeScan(state, page, [] {}, [&] { items = FoundLinks(candidates).listing().items.size(); });
+  TimeScan(
+      state, page, [] {}, [&] { items = FoundLinks(candidates).listing().items.size(); });
   state.counters["items"] = static_cast<double>(items);
 }
 

@@ -1,7 +1,6 @@
 #include "cli/cli_output.h"
 
 #include <algorithm>
-
 #include <array>
 #include <cstdint>
 #include <cstdio>

@@ -115,8 +115,7 @@ int32_t ScanForExecutables(Context& ctx, ItemList& links, TextPane& source, cons
 
 namespace {
 
-// Every marker found in one pass over the text. None of them can overlap itself, so all its
-// occurrences are what repeated searches from after each hit find.
+// What the scan looks for, in the order of FindContentMarkers' lists.
 const std::vector<std::string_view>& ContentMarkerTexts() {
   static const std::vector<std::string_view> kMarkers = [] {
     std::vector<std::string_view> markers = {"<iframe", "iframe>", "script>", "script "};
@@ -129,6 +128,8 @@ const std::vector<std::string_view>& ContentMarkerTexts() {
 
 }  // namespace
 
+// Every marker found in one pass over the text. None of them can overlap itself, so all its
+// occurrences are what repeated searches from after each hit find.
 ContentMarkers FindContentMarkers(std::string_view source_text) {
   return MarkerFinder(ContentMarkerTexts()).findAll(source_text);
 }

@@ -130,8 +130,7 @@ std::vector<TextFormatRun> LinkHighlightRuns(std::string_view source_text, std::
   return RunsOfCandidates(pane_text, FoundLinks(source_text), kSideBySideFrom);
 }
 
-std::vector<TextFormatRun> LinkHighlightRuns(const FoundLinks& found, std::string_view pane_text,
-                                             size_t split_from) {
+std::vector<TextFormatRun> LinkHighlightRuns(const FoundLinks& found, std::string_view pane_text, size_t split_from) {
   return RunsOfCandidates(pane_text, found, split_from);
 }
 

@@ -323,6 +323,7 @@ LinkCandidates FindAllLinks(std::string_view source_text, size_t split_from) {
     FindAllLinksInto(source_text, source_text.size(), found);
     return found;
   }
+  // The first half has room for the whole text's candidates, so joining the second moves nothing.
   LinkCandidates second;
   RunSideBySide([&] { FindAllLinksInto(source_text.substr(blank + 1), source_text.size() - blank, second); },
                 [&] { FindAllLinksInto(source_text.substr(0, blank), source_text.size(), found); });

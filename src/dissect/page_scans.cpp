@@ -45,12 +45,10 @@ ContentScanResult RunPageScans(Context& ctx, TextPane& source, ItemList& links, 
       find_marks();
       find_marks = nullptr;
     }
-    ExtractLinks(
-        ctx, links, *found, find_marks,
-        [&] {
-          if (!marks.empty()) source.applyFormats(marks);
-          std::vector<TextFormatRun>().swap(marks);
-        });
+    ExtractLinks(ctx, links, *found, find_marks, [&] {
+      if (!marks.empty()) source.applyFormats(marks);
+      std::vector<TextFormatRun>().swap(marks);
+    });
   }
   if (choices.images) {
     WriteLog(ctx, "Extracting images ....");

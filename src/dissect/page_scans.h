@@ -10,8 +10,8 @@
 namespace kestrum {
 
 struct PageScanChoices {
-  bool links = false;       // link marks and the links list
-  bool images = false;      // the images list, read from the saved page file
+  bool links = false;        // link marks and the links list
+  bool images = false;       // the images list, read from the saved page file
   bool executables = false;  // the content scan, executables included
 };
 

@@ -45,17 +45,21 @@ TEST(WriteForTerminal, PiecesJoinedAreTheWholeTextsTerminalText) {
   for (size_t piece = 1; piece <= text.size() + 1; ++piece) {
     std::string joined;
     size_t writes = 0;
-    ASSERT_TRUE(WriteForTerminal(text, [&](std::string_view bytes) {
-      joined += bytes;
-      ++writes;
-      return true;
-    }, piece));
+    ASSERT_TRUE(WriteForTerminal(
+        text,
+        [&](std::string_view bytes) {
+          joined += bytes;
+          ++writes;
+          return true;
+        },
+        piece));
     EXPECT_EQ(joined, ForTerminal(text)) << piece;
     EXPECT_LE(writes, text.size() / piece + 1) << piece;
   }
   // A failed write ends it at once.
   size_t calls = 0;
-  EXPECT_FALSE(WriteForTerminal(text, [&](std::string_view) { return ++calls < 3; }, 4));
+  EXPECT_FALSE(WriteForTerminal(
+      text, [&](std::string_view) { return ++calls < 3; }, 4));
   EXPECT_EQ(calls, 3u);
   EXPECT_TRUE(WriteForTerminal("", [](std::string_view) { return false; }));
 }

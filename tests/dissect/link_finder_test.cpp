@@ -81,8 +81,9 @@ TEST(LinkCandidates, HoldEachCandidateAsPushedRepeatsIncluded) {
 TEST(FindAllLinks, TwoHalvesFoundAtOnceGiveTheWholeTextsCandidates) {
   // Cut texts where the cut lands beside line breaks, inside tags, between two copies of one link
   // (the second half's first candidate repeats the first half's last) and in runs of blanks.
-  const std::vector<std::string> pieces = {"<a href=\"x.htm\">", "href=", "http://h/a", "src=y.js", " ", "  ", "\r\n",
-                                           "\r", "url(z)", "'", "\"", "http://h/a ", "ftp://f", ">", "plain"};
+  const std::vector<std::string> pieces = {
+      "<a href=\"x.htm\">", "href=",   "http://h/a", "src=y.js", " ", "  ", "\r\n", "\r", "url(z)", "'", "\"",
+      "http://h/a ",        "ftp://f", ">",          "plain"};
   std::mt19937 random(11);
   for (int round = 0; round < 3000; ++round) {
     std::string text;
